@@ -2,6 +2,7 @@
 
 #include "linux/HttpClient.h"
 #include "linux/ScriptedServer.h"
+#include "linux/UrlOrigin.h"
 
 namespace sorn::testing {
 
@@ -98,6 +99,35 @@ TEST(Redirect, ComparesSchemeHostAndPort) {
     request.staysOnOrigin = true;
     EXPECT_EQ(client.answerOf(std::move(request)).status, each.status) << each.scheme << each.host;
   }
+}
+
+TEST(UrlOrigin, NamesTheHostWithAPortThatIsWrittenThoughItIsTheSchemesOwn) {
+  const std::pair<const char*, std::optional<std::string>> cases[] = {
+      {"http://host:80/a", "host:80"},     {"https://Host.Example:443", "Host.Example:443"},
+      {"http://[::1]:80/", "[::1]:80"},    {"https://user:word@host:443/?x=:1", "host:443"},
+      {"http://host/a", std::nullopt},     {"https://host:80/", std::nullopt},
+      {"http://host:8080/", std::nullopt}, {"no address", std::nullopt},
+  };
+  for (const auto& [url, host] : cases) EXPECT_EQ(headless::hostWithOwnPort(url), host) << url;
+}
+
+// Through a proxy, which sees the fields of every host.
+TEST(Redirect, TakesAWrittenPortAlongOnItsOwnOriginAlone) {
+  ScriptedServer proxy([](const Request& request, Connection& c) {
+    if (request.target.ends_with("/first")) return c.answer("307 There", "", {"Location: /second"});
+    if (request.target.ends_with("/second"))
+      return c.answer("307 There", "", {"Location: http://other.test/third"});
+    c.answer("200 OK");
+  });
+  ::setenv("http_proxy", proxy.origin().c_str(), 1);
+  HttpClient client;
+  EXPECT_EQ(client.answerOf(HttpClient::get("http://service.test:80/first")).status, 200);
+  ::unsetenv("http_proxy");
+  const auto requests = proxy.requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[0].header("Host"), "service.test:80");
+  EXPECT_EQ(requests[1].header("Host"), "service.test:80");
+  EXPECT_EQ(requests[2].header("Host"), "other.test");
 }
 
 TEST(Redirect, EndsInAnErrorWhenItGoesInCirclesOrElsewhere) {
